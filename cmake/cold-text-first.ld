@@ -8,13 +8,13 @@
  * start-up through the spawned child's exec to exit, lies together in the
  * few windows after it.
  *
- * The list below names what a run executes: the tool's own code, and the
+ * The list below names what a run executes: the tool's own code, the
  * members of the C and C++ runtime that start-up, the spawn and exit call,
  * found by watching the page faults of status, version, join and
- * admin nodes. A name that no longer matches, or a function that starts to
- * run, only costs memory, never correctness. The string functions are
- * listed with every variant the C library may choose for the processor at
- * start-up.
+ * admin nodes, and those behind the tool's own error texts. A name that no
+ * longer matches, or a function that starts to run, only costs memory,
+ * never correctness. The string functions are listed with every variant
+ * the C library may choose for the processor at start-up.
  */
 SECTIONS
 {
@@ -69,6 +69,9 @@ SECTIONS
       *libc.a:getrlimit64.o
       *libc.a:getenv.o
       *libc.a:errno-loc.o
+      *libc.a:errlist.o
+      *libc.a:strerrordesc_np.o
+      *libc.a:sigdescr_np.o
 
       *libc.a:malloc.o
       *libc.a:brk.o
